@@ -1,46 +1,18 @@
 #include "database.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
+#include "korvix/algorithm_store.h"
 #include "korvix/db/open.h"
 
 namespace korvix::cli {
 namespace {
 
-// Columns as the component uses them; the types are the host's choice.
-constexpr const char* kCreateAlgorithms =
-    "CREATE TABLE DoubletAlgorithms ("
-    "AlgorithmCode VARCHAR(160) NOT NULL, PersonalNr VARCHAR(20) NOT NULL, "
-    "AlgorithmName VARCHAR(100), Description TEXT)";
-constexpr const char* kCreateStaff =
-    "CREATE TABLE Personalstamm ("
-    "PersonalNr VARCHAR(20) NOT NULL PRIMARY KEY, Titel VARCHAR(40), "
-    "Vorname VARCHAR(60), Nachname VARCHAR(60))";
-
-// Samples that show what the system does: public and private algorithms,
-// one without a name (listed under its description), owners with and
-// without a title.
-constexpr const char* kSampleStaff =
-    "INSERT INTO Personalstamm (PersonalNr, Titel, Vorname, Nachname) VALUES "
-    "('1001', 'Dr.', 'Anna', 'Becker'), "
-    "('1002', NULL, 'Jürgen', 'Schmitz'), "
-    "('1003', NULL, 'Lena', 'Özdemir')";
-constexpr const char* kSampleAlgorithms =
-    "INSERT INTO DoubletAlgorithms (AlgorithmCode, PersonalNr, AlgorithmName, Description) VALUES "
-    "('010500000000000003050000000000000504110000000000', '-', 'Adresse und Name', "
-    "'PLZ und Straße genau, der Name klingt gleich: findet Meier/Mayer unter einer Anschrift.'), "
-    "('010300000000000051060100000000000203000000000000', '-', 'Name phonetisch', "
-    "'Erste Stellen der PLZ und des Ortes mit dem Soundex von Bez1 und Bez2.'), "
-    "('01050000000000000408000000000000', '-', NULL, NULL), "
-    "('090300000000000001050000000000000504110000000000', '1001', 'Kundengruppe zuerst', "
-    "'Sortiert nach Kundengruppe; ähnliche Namen stehen untereinander.'), "
-    "('01050000000000000308100000000000', '1002', 'Hausnummer von rechts', "
-    "'Die letzten Stellen der Straße enthalten die Hausnummer.')";
+constexpr const char* kMask = "***";
 
 bool HasTable(db::Connection& connection, const char* probe, std::string* error = nullptr) {
   return connection.Execute(probe, error);
@@ -51,12 +23,128 @@ constexpr const char* kProbeAlgorithms =
 constexpr const char* kProbeStaff =
     "SELECT PersonalNr, Titel, Vorname, Nachname FROM Personalstamm WHERE 1=0";
 
-void Run(db::Connection& connection, const char* sql, const std::string& name) {
-  std::string error;
-  if (!connection.Execute(sql, &error)) throw IoError("cannot write " + name + ": " + error);
+// A masked target and the secrets it no longer shows.
+struct Masking {
+  std::string shown;
+  std::vector<std::string> secrets;
+
+  // Replaces [begin, end) of `shown`, the value of a password, by the mask.
+  void Hide(std::size_t begin, std::size_t end) {
+    secrets.push_back(shown.substr(begin, end - begin));
+    shown.replace(begin, end - begin, kMask);
+  }
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// postgresql://user:PASSWORD@host/db?…&password=PASSWORD&…, read the way
+// libpq reads it: the user information ends at the first "@" before a "/".
+void MaskUri(Masking* m) {
+  const std::size_t start = m->shown.find("://") + 3;
+  std::size_t at = start;
+  while (at < m->shown.size() && m->shown[at] != '@' && m->shown[at] != '/') ++at;
+  if (at < m->shown.size() && m->shown[at] == '@') {
+    const std::size_t colon = m->shown.find(':', start);
+    if (colon < at) m->Hide(colon + 1, at);
+  }
+  std::size_t param = m->shown.find('?');
+  while (param != std::string::npos) {
+    const std::size_t begin = param + 1;
+    const std::size_t end = std::min(m->shown.find('&', begin), m->shown.size());
+    if (m->shown.compare(begin, 9, "password=") == 0 && begin + 9 <= end) {
+      m->Hide(begin + 9, end);
+    }
+    param = m->shown.find('&', begin);
+  }
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// key=value pairs as libpq reads them: blanks around "=", values bare or in
+// single quotes, backslash escaping one character. Where the string stops
+// making sense after a password, the rest is taken for part of it.
+void MaskKeyValues(Masking* m) {
+  std::string& s = m->shown;
+  std::size_t i = 0;
+  auto skip_spaces = [&] {
+    while (i < s.size() && IsSpace(s[i])) ++i;
+  };
+  for (skip_spaces(); i < s.size(); skip_spaces()) {
+    const std::size_t key = i;
+    while (i < s.size() && s[i] != '=' && !IsSpace(s[i])) ++i;
+    const std::string_view name = std::string_view(s).substr(key, i - key);
+    skip_spaces();
+    if (i >= s.size() || s[i] != '=') return;
+    ++i;
+    skip_spaces();
+    const std::size_t value = i;
+    const bool quoted = i < s.size() && s[i] == '\'';
+    if (quoted) ++i;
+    while (i < s.size() && (quoted ? s[i] != '\'' : !IsSpace(s[i]))) i += s[i] == '\\' ? 2 : 1;
+    i = std::min(i + (quoted ? 1 : 0), s.size());
+    if (name != "password") continue;
+    // What follows must be another pair, or it belonged to the password.
+    std::size_t j = i;
+    while (j < s.size() && IsSpace(s[j])) ++j;
+    const bool more = j < s.size();
+    while (j < s.size() && s[j] != '=' && !IsSpace(s[j])) ++j;
+    while (j < s.size() && IsSpace(s[j])) ++j;
+    const std::size_t end = more && (j >= s.size() || s[j] != '=') ? s.size() : i;
+    m->Hide(value, end);
+    i = value + std::string_view(kMask).size();
+  }
+}
+
+Masking Mask(const std::string& target) {
+  Masking m{target, {}};
+  if (target.starts_with("postgresql://") || target.starts_with("postgres://")) {
+    MaskUri(&m);
+  } else {
+    MaskKeyValues(&m);
+  }
+  std::vector<std::string> decoded;
+  for (const std::string& secret : m.secrets) decoded.push_back(PercentDecoded(secret));
+  m.secrets.insert(m.secrets.end(), decoded.begin(), decoded.end());
+  return m;
+}
+
+void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (std::size_t at = text->find(from); at != std::string::npos;
+       at = text->find(from, at + to.size())) {
+    text->replace(at, from.size(), to);
+  }
 }
 
 }  // namespace
+
+std::string DisplayTarget(const std::string& target) { return Mask(target).shown; }
+
+std::string Masked(const std::string& message, const std::string& target) {
+  const Masking m = Mask(target);
+  std::string out = message;
+  ReplaceAll(&out, target, m.shown);
+  for (const std::string& secret : m.secrets) ReplaceAll(&out, secret, kMask);
+  return out;
+}
 
 std::string DefaultDatabasePath() {
   const char* data = std::getenv("XDG_DATA_HOME");
@@ -73,34 +161,33 @@ std::string DefaultDatabasePath() {
 }
 
 bool InitializeDatabase(db::Connection& connection, const std::string& name) {
-  const bool new_algorithms = !HasTable(connection, kProbeAlgorithms);
-  const bool new_staff = !HasTable(connection, kProbeStaff);
-  if (new_staff) Run(connection, kCreateStaff, name);
-  if (new_algorithms) {
-    Run(connection, kCreateAlgorithms, name);
-    if (new_staff) Run(connection, kSampleStaff, name);
-    Run(connection, kSampleAlgorithms, name);
+  bool created = false;
+  std::string error;
+  if (!CreateTables(&connection, /*samples=*/true, &created, &error)) {
+    throw IoError(name + ": " + error);
   }
-  return new_algorithms;
+  return created;
 }
 
 std::unique_ptr<db::Connection> OpenToolDatabase(const Args& args) {
   const std::optional<std::string> given = args.Value("db");
   const std::string target = given ? *given : DefaultDatabasePath();
+  const std::string shown = DisplayTarget(target);
   std::string error;
   std::unique_ptr<db::Connection> connection;
   if (!given) {
     // The default database is the tool's own: made on first use.
     connection = db::OpenDatabase(target, &error, {.create_if_missing = true});
-    if (connection) InitializeDatabase(*connection, target);
+    if (connection) InitializeDatabase(*connection, shown);
   } else {
     connection = db::OpenDatabase(target, &error);
   }
-  if (!connection) throw IoError(error);
+  if (!connection) throw IoError(Masked(error, target));
   for (const char* probe : {kProbeAlgorithms, kProbeStaff}) {
     if (!HasTable(*connection, probe, &error)) {
-      throw IoError("cannot read the algorithm tables in " + target + ": " + error +
-                    " (does 'korvix init --db " + target + "' help?)");
+      throw IoError(Masked("cannot read the algorithm tables in " + shown + ": " + error +
+                               " (does 'korvix init --db " + shown + "' help?)",
+                           target));
     }
   }
   return connection;
